@@ -136,7 +136,10 @@ TEST(MirrorSearch, RequestsTheEncodedNameAndKeepsOnlyEpubTables) {
                       resultTable("resItemTable", property("epub"), "https://img.invalid/c.jpg") +
                       resultTable("x resItemTable y", property("EPUB"), "https://img.invalid/d.jpg", "e/f") +
                       resultTable("other", property("EPUB"), "https://img.invalid/e.jpg") +
-                      resultTable("resItemTable", property("EPUB"), "") + "</div>";
+                      resultTable("resItemTable", property("EPUB"), "") +
+                      resultTable("resItemTable", property("EPUB"), "https://user:secret@img.invalid/f.jpg") +
+                      resultTable("resItemTable", property("EPUB"), "https://img.invalid/g.jpg", "@127.0.0.2:8443/g") +
+                      "</div>";
     mirror.get("/s/三体 x?", [&](const SiteRequest& request, SiteResponse& response) {
         target = request.target;
         response.body = "<html><body>" + box + "</body></html>";
@@ -144,13 +147,14 @@ TEST(MirrorSearch, RequestsTheEncodedNameAndKeepsOnlyEpubTables) {
     Mirrors mirrors({&mirror});
     std::vector<SearchResult> results = Zlibrary::search("三体 x");
     EXPECT_EQ(target, "/s/%E4%B8%89%E4%BD%93%20x%3F");
-    ASSERT_EQ(results.size(), 2u);
+    ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].name, "The Book Part 2");
     EXPECT_EQ(results[0].author, "Ann Bob");
     EXPECT_EQ(results[0].preview.text(), "https://img.invalid/covers200/a/covers200.jpg");
     EXPECT_EQ(results[0].url.text(), "https://" + hosts()[0] + "/book/1/x.html");
     EXPECT_EQ(results[0].type, ResultType::zlibrary);
     EXPECT_EQ(results[1].url.text(), "https://" + hosts()[0] + "/e/f");
+    EXPECT_EQ(results[2].url.text(), "https://" + hosts()[0] + "/@127.0.0.2:8443/g");  // still on the mirror
 }
 
 TEST(MirrorSearch, PageWithoutResultBoxIsUnusable) {
@@ -158,7 +162,12 @@ TEST(MirrorSearch, PageWithoutResultBoxIsUnusable) {
     answer(mirror, 200);
     mirror.get("/s/x?", [](const SiteRequest&, SiteResponse& response) { response.body = "<p>maintenance</p>"; });
     Mirrors mirrors({&mirror});
-    EXPECT_THROW(Zlibrary::search("x"), EmptyError);
+    try {
+        Zlibrary::search("x");
+        ADD_FAILURE() << "no error";
+    } catch (const EmptyError& error) {
+        EXPECT_EQ(std::string(error.what()), "https://" + hosts()[0] + "/s/x%3F: no element matches \"#searchResultBox\"");
+    }
     mirror.get("/s/x?", [](const SiteRequest&, SiteResponse& response) {
         response.body = "<div id=\"searchResultBox\"><table><tr><td>none</td></tr></table></div>";
     });
